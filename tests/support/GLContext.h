@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,15 +26,17 @@ inline void PrintTo(const Pixel& p, std::ostream* os) {
     *os << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
 }
 
-// The current context's back buffer of w by h, row 0 at the top.
+// The current context's back buffer of w by h, row 0 at the top. Read into
+// the one vector and turned over in place: a second buffer of a frame's size
+// costs its page faults on every read, and tests read thousands of frames.
 inline std::vector<Pixel> ReadBack(int w, int h) {
-    std::vector<Pixel> raw(size_t(w) * size_t(h)), image(raw.size());
+    std::vector<Pixel> image(size_t(w) * size_t(h));
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image[size_t(y) * size_t(w) + size_t(x)] = raw[size_t(h - 1 - y) * size_t(w) + size_t(x)];
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(image.begin() + ptrdiff_t(y) * w, image.begin() + ptrdiff_t(y + 1) * w,
+                         image.begin() + ptrdiff_t(h - 1 - y) * w);
     return image;
 }
 
