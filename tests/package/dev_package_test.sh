@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian development package, from the build directory given as the only
 # argument, under the current X display:
-#  1. cpack makes libkeel-dev alone (the Development component): Section
-#     libdevel, Depends naming the -dev packages of the engine's libraries by
-#     hand and not the game; lintian reports no error and no warning;
+#  1. the libkeel-dev package the package test's cpack run made beside the
+#     game's, and left in <build dir>/Testing/packages: Section libdevel,
+#     Depends naming the -dev packages of the engine's libraries by hand and
+#     not the game; lintian reports no error and no warning;
 #  2. unpacked with dpkg-deb, it holds the headers, the libraries, the CMake and
 #     pkg-config files, the reference, the copyright file and the examples with
 #     their assets, and nothing of the game;
@@ -18,17 +19,12 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 source "$repo/tests/package/common.sh"
-needs cpack lintian dpkg-deb cmake xdotool import
-[ -f "$build/CPackConfig.cmake" ] || die "no $build/CPackConfig.cmake: configure the build"
-[ -f "$build/keel/reference/html/index.html" ] || die "no reference in $build: build the docs target"
+needs lintian dpkg-deb cmake xdotool import
 
 # 1. The package and its fields.
-mkdir "$out/pkg"
-(cd "$out/pkg" && timeout -k 5 240 cpack -G DEB -D CPACK_COMPONENTS_ALL=Development \
-    --config "$build/CPackConfig.cmake" -B "$out/pkg") >"$out/cpack.log" 2>&1 ||
-    die "cpack failed" "$out/cpack.log"
-debs=("$out"/pkg/libkeel-dev_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || die "cpack made no libkeel-dev_*.deb" "$out/cpack.log"
+debs=("$build"/Testing/packages/libkeel-dev_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] ||
+    die "no libkeel-dev_*.deb in $build/Testing/packages: the package test makes it"
 deb="${debs[0]}"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = libdevel ] || die "Section '$(field Section)', not libdevel"

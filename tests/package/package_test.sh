@@ -183,10 +183,13 @@ tgzs=("$out"/pkg/sailhop-*.tar.gz)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || die "cpack made no sailhop_*.deb" "$out/cpack.log"
 [ ${#tgzs[@]} -eq 1 ] && [ -f "${tgzs[0]}" ] || die "cpack made no sailhop-*.tar.gz" "$out/cpack.log"
 deb="${debs[0]}"
-# The same run makes the engine's development package (checked by
-# dev_package_test.sh); the game's does not depend on it.
+# The same run makes the engine's development package, which the game's does
+# not depend on. It is left in the build tree for dev_package_test.sh, so that
+# the packages are made once.
 devs=("$out"/pkg/libkeel-dev_*.deb)
 [ ${#devs[@]} -eq 1 ] && [ -f "${devs[0]}" ] || die "the same cpack run made no libkeel-dev_*.deb" "$out/cpack.log"
+made="$build/Testing/packages"
+rm -rf "$made" && mkdir -p "$made" && cp "${devs[0]}" "$made/" || die "cannot keep the package in $made"
 field() { dpkg-deb -f "$deb" "$1"; }
 field Depends | grep -q libkeel && die "the game's package depends on the engine's: $(field Depends)"
 [ "$(field Package)" = sailhop ] || die "package name '$(field Package)'"
