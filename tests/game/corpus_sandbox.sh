@@ -2,19 +2,17 @@
 #
 # sandbox <dir> <asset>...: makes <dir>/Assets mirror the repository's Assets
 # through symbolic links, leaving out the named assets (paths below Assets/),
-# so the caller can put its own file in their place.
+# so the caller can put its own file in their place. One cp makes the whole
+# tree: a process per file cost more than the game's own start.
 sandbox() {
-    local dir="$1" skip a rel
+    local dir="$1" skip
     shift
-    mkdir -p "$dir/Assets"
-    while IFS= read -r a; do
-        rel="${a#"$ASSETS"/}"
-        for skip in "$@"; do
-            [ "$rel" = "$skip" ] && continue 2
-        done
-        mkdir -p "$dir/Assets/$(dirname "$rel")"
-        ln -s "$a" "$dir/Assets/$rel"
-    done < <(find "$ASSETS" -type f)
+    mkdir -p "$dir"
+    rm -rf "$dir/Assets"
+    cp -rs "$ASSETS" "$dir/Assets"
+    for skip in "$@"; do
+        rm -f "$dir/Assets/$skip"
+    done
 }
 
 # game_settings <dir>: the game run from here on keeps its settings and data
