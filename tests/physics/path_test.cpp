@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include <engine/physics/GridPath.h>
 #include <engine/physics/Path.h>
 
@@ -74,6 +76,13 @@ bool Walkable(const CellGrid& grid, const std::vector<glm::ivec2>& way) {
     return true;
 }
 
+float Cost(const std::vector<glm::ivec2>& way) {
+    float cost = 0;
+    for (size_t i = 1; i < way.size(); ++i)
+        cost += glm::distance(glm::vec2(way[i - 1]), glm::vec2(way[i]));
+    return cost;
+}
+
 TEST(GridPath, ShortestWaysAroundWallsAndThroughNoDiagonalGap) {
     // The two solid cells touching corners at (2, 1)-(3, 2) leave no way
     // through between them: the way goes over the top.
@@ -108,11 +117,19 @@ TEST(GridPath, ShortestWaysAroundWallsAndThroughNoDiagonalGap) {
         EXPECT_EQ(way.front(), c.from);
         EXPECT_EQ(way.back(), c.end);
         EXPECT_TRUE(Walkable(grid, way));
+        // One field to the goal gives a way as short from any start.
+        if (c.options.closest)
+            continue;
+        const auto down = PathField(grid, c.to, c.options).WayFrom(c.from);
+        EXPECT_TRUE(Walkable(grid, down));
+        EXPECT_FLOAT_EQ(Cost(down), Cost(way));
     }
     // A goal walled off from the start: the nearest cell on the start's side.
     const CellGrid split = Grid({"..#..", "..#..", "..#.."});
     EXPECT_TRUE(FindPath(split, {0, 1}, {4, 1}).empty());
     EXPECT_EQ(FindPath(split, {0, 1}, {4, 1}, {.closest = true}).back(), glm::ivec2(1, 1));
+    EXPECT_TRUE(PathField(split, {4, 1}).WayFrom({0, 1}).empty());
+    EXPECT_TRUE(std::isinf(PathField(split, {2, 1}).Distance({0, 1})));
     // Places for a group: reachable ones only, the nearest first.
     const auto places = OpenCellsNear(split, {1, 1}, 10);
     ASSERT_EQ(places.size(), 6u);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <queue>
 #include <tuple>
+#include <utility>
 
 #include <engine/core/Log.h>
 
@@ -182,6 +183,80 @@ std::vector<glm::ivec2> FindPath(const CellGrid& grid, glm::ivec2 from, glm::ive
         });
     }
     return options.closest ? Back(walk, s, best) : std::vector<glm::ivec2>{};
+}
+
+PathField::PathField(const CellGrid& grid, glm::ivec2 goal, PathOptions options)
+    : m_Columns(grid.columns), m_Rows(grid.rows), m_Diagonal(options.diagonal) {
+    const Walk walk{grid, options.diagonal};
+    if (!Searchable(grid, "PathField") || !walk.Open(goal)) {
+        m_Columns = m_Rows = 0;
+        return;
+    }
+    m_Distance.assign(size_t(grid.columns) * size_t(grid.rows), INFINITY);
+    // A step is allowed one way exactly when it is the other way, so the
+    // ways out of the goal are the ways into it.
+    using Near = std::pair<double, size_t>;
+    std::priority_queue<Near, std::vector<Near>, std::greater<>> open;
+    std::vector<double> length(m_Distance.size(), INFINITY);
+    length[walk.Index(goal)] = 0.0;
+    open.emplace(0.0, walk.Index(goal));
+    while (!open.empty()) {
+        const auto [at, i] = open.top();
+        open.pop();
+        if (at > length[i])
+            continue;
+        m_Distance[i] = float(at);
+        walk.Steps(walk.Cell(i), [&](glm::ivec2 n, double step) {
+            const size_t j = walk.Index(n);
+            if (at + step < length[j]) {
+                length[j] = at + step;
+                open.emplace(at + step, j);
+            }
+        });
+    }
+}
+
+float PathField::Distance(glm::ivec2 cell) const {
+    if (cell.x < 0 || cell.y < 0 || cell.x >= m_Columns || cell.y >= m_Rows)
+        return INFINITY;
+    return m_Distance[size_t(cell.y) * size_t(m_Columns) + size_t(cell.x)];
+}
+
+std::vector<glm::ivec2> PathField::WayFrom(glm::ivec2 from) const {
+    static constexpr glm::ivec2 straight[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const bool inside = from.x >= 0 && from.y >= 0 && from.x < m_Columns && from.y < m_Rows;
+    if (!inside)
+        return {};
+    std::vector<glm::ivec2> way{from};
+    // Down the field: each step to the neighbour whose distance and step
+    // together are least. A reached cell is open, and the cells beside a
+    // reached one are reached when open: finite distances tell open cells.
+    for (glm::ivec2 c = from; Distance(c) != 0.0f;) {
+        double best = INFINITY;
+        glm::ivec2 next = c;
+        auto consider = [&](glm::ivec2 n, double step) {
+            const double through = double(Distance(n)) + step;
+            if (through < best) {
+                best = through;
+                next = n;
+            }
+        };
+        bool open[4];
+        for (int k = 0; k < 4; ++k) {
+            open[k] = std::isfinite(Distance(c + straight[k]));
+            consider(c + straight[k], 1.0);
+        }
+        for (int k = 0; m_Diagonal && k < 4; ++k) {
+            const int after = (k + 1) % 4;
+            if (open[k] && open[after])
+                consider(c + straight[k] + straight[after], DIAGONAL);
+        }
+        if (!std::isfinite(best))
+            return {};
+        way.push_back(next);
+        c = next;
+    }
+    return way;
 }
 
 std::vector<glm::ivec2> OpenCellsNear(const CellGrid& grid, glm::ivec2 around, size_t count,

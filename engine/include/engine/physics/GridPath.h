@@ -34,6 +34,33 @@ struct PathOptions {
 std::vector<glm::ivec2> FindPath(const CellGrid& grid, glm::ivec2 from, glm::ivec2 to,
                                  PathOptions options = {});
 
+/// The length of the shortest way from each cell of a grid to one goal, as
+/// FindPath steps, found in one search of the cells the goal reaches: the
+/// ways of a whole group sent there, each its own start's, for about the
+/// price of one FindPath across the map (hundreds of FindPath calls to
+/// one goal cost hundreds of times that).
+class PathField {
+public:
+    /// A field that reaches nothing.
+    PathField() = default;
+    /// The field of the ways to `goal`; nothing is reached when the goal
+    /// lies beyond the grid or inside solid cells.
+    PathField(const CellGrid& grid, glm::ivec2 goal, PathOptions options = {});
+    /// How long the shortest way from cell to the goal is; infinity for a
+    /// cell beyond the grid or one the goal does not reach.
+    float Distance(glm::ivec2 cell) const;
+    /// The cells of a shortest way from cell `from` to the goal, both
+    /// included, as FindPath(grid, from, goal) gives it (a `from` inside solid
+    /// cells may leave them); empty when no way leads there.
+    std::vector<glm::ivec2> WayFrom(glm::ivec2 from) const;
+
+private:
+    int m_Columns = 0;
+    int m_Rows = 0;
+    bool m_Diagonal = true;
+    std::vector<float> m_Distance;
+};
+
 /// Up to `count` open cells of the grid that can be reached from cell
 /// `around`, nearest first by the steps it takes (as FindPath steps, with
 /// options.diagonal), `around` first when it is open: the places of a group
