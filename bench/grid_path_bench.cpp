@@ -57,6 +57,7 @@ void BM_FindPathAcross(benchmark::State& state) {
     const CellGrid grid = StrategyMap();
     for (auto _ : state)
         benchmark::DoNotOptimize(FindPath(grid, FROM, TO));
+    state.counters["cells"] = double(FindPath(grid, FROM, TO).size());
 }
 BENCHMARK(BM_FindPathAcross)->Unit(benchmark::kMicrosecond);
 
