@@ -15,8 +15,6 @@ namespace Engine {
 
 namespace {
 
-// Past this many cells a search would hold hundreds of megabytes.
-constexpr size_t MAX_CELLS = size_t(1) << 26;
 constexpr double DIAGONAL = 1.4142135623730951;
 
 // The bookkeeping of one search, kept from call to call on each thread: a
@@ -103,7 +101,7 @@ struct Walk {
 bool Searchable(const CellGrid& grid, const char* call) {
     if (grid.columns <= 0 || grid.rows <= 0)
         return false;
-    if (size_t(grid.columns) * size_t(grid.rows) > MAX_CELLS) {
+    if (size_t(grid.columns) * size_t(grid.rows) > MAX_PATH_CELLS) {
         Log::Warn("PATH", "%s: a grid of %d by %d cells is too large to search", call,
                   grid.columns, grid.rows);
         return false;

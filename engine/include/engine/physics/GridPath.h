@@ -9,6 +9,11 @@
 
 namespace Engine {
 
+/// A grid of more cells than this (4096 by 4096) is not searched: FindPath,
+/// PathField and OpenCellsNear find nothing in it, with a warning. A search
+/// holds some bytes a cell, kept on each thread that searched for the next.
+inline constexpr size_t MAX_PATH_CELLS = size_t(1) << 24;
+
 /// How FindPath walks a grid.
 struct PathOptions {
     /// Steps to the eight neighbours, a diagonal one only where both cells
