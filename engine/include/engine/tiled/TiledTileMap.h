@@ -187,7 +187,9 @@ void DrawLayer(const Map& map, const MapTextures& textures, LayerRef layer,
 /// missing.
 void DrawTile(const Map& map, const MapTextures& textures, uint32_t gid, Rectangle dest,
               Color tint = WHITE, double seconds = Time::elapsed);
-/// DrawBackground, then every layer in Map::layerOrder.
+/// DrawBackground, then every layer in Map::layerOrder, culled to what the
+/// main camera shows of the window (into a RenderTarget, draw through a
+/// camera of the target's size instead: the overload below).
 void DrawMap(const Map& map, const MapTextures& textures, double seconds = Time::elapsed);
 /// DrawMap through camera instead of the main camera, only the part its w by
 /// h view shows: a minimap, or a map drawn into a RenderTarget through a
