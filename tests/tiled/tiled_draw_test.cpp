@@ -20,6 +20,7 @@
 #include <engine/render/Draw.h>
 #include <engine/render/Mesh.h>
 #include <engine/render/MeshRenderer.h>
+#include <engine/render/RenderTarget.h>
 #include <engine/render/Shader.h>
 #include <engine/text/Font.h>
 #include <engine/text/SystemFont.h>
@@ -225,6 +226,53 @@ TEST_F(TiledDraw, MapsOfACacheShareTheirSheets) {
     // Held by the maps alone: dropped with the last of them.
     ta.reset(), tb.reset();
     EXPECT_FALSE(before.lock());
+}
+
+// A map drawn whole, small, through a camera of its own into a target the
+// main camera's view could not cover, and into a corner of the window: the
+// tiles at both ends are there, whatever the main camera shows.
+TEST_F(TiledDraw, AMapThroughACameraOfItsOwnShowsAllThatCameraSees) {
+    TiledTest::DataCopy copy;
+    std::string cells;
+    for (int i = 0; i < 80; ++i)
+        cells += i ? ",1" : "1";
+    TiledTest::WriteText(copy.File("long.tmx"),
+                         R"(<map version="1.8" orientation="orthogonal" width="80" height="1" )"
+                         R"(tilewidth="64" tileheight="64"><tileset firstgid="1" )"
+                         R"(source="marks.tsx"/><layer id="1" name="l" width="80" height="1">)"
+                         R"(<data encoding="csv">)" +
+                             cells + "</data></layer></map>");
+    const Tiled::Map map = Tiled::Load(copy.File("long.tmx"));
+    const Tiled::MapTextures textures = Tiled::LoadTextures(map);
+    Camera::Main().transform.position = {-50000, -50000, 0}; // far off the map
+    Camera small;
+    small.w = 1600; // wider than the window: the whole 5120 pixels at 0.3125
+    small.h = 20;
+    small.zoom = 0.3125f;
+    small.transform.position = {2560, 32, 0};
+    const Ref<RenderTarget> target = RenderTarget::Create(1600, 20);
+    ASSERT_TRUE(Draw::BeginTarget(target, {0, 0, 0, 0}));
+    Tiled::DrawMap(map, textures, small);
+    Draw::EndTarget();
+    const Image picture = target->Capture();
+    for (const int x : {1, 800, 1598})
+        EXPECT_GT(picture.GetPixel(x, 10).a, 0) << "column " << x;
+    // In a place of the window, at its size there: the map's left end 100
+    // world units right of the view's, 31 pixels into the place.
+    small.w = small.h = 0;
+    small.transform.position = {1500, 32, 0};
+    const Rectangle place{100, 600, 1000, 20};
+    ren->SetClearColor(kClear);
+    ren->Clear();
+    Draw::BeginScissor(place);
+    Tiled::DrawMap(map, textures, small, place);
+    Draw::EndScissor();
+    Draw::EndFrame();
+    const std::vector<Pixel> frame = ReadBack();
+    const auto at = [&](int x, int y) { return frame[size_t(y) * 1280 + size_t(x)]; };
+    for (const auto& [x, y, ink] : {std::tuple{128, 610, false}, {135, 610, true}, {1097, 610, true},
+                                    {1102, 610, false}, {600, 598, false}})
+        EXPECT_EQ(at(x, y) != kBackground, ink) << x << "," << y;
 }
 
 TEST_F(TiledDraw, EightOrientationsOfATileAsTiledDefinesThem) {

@@ -34,9 +34,36 @@ struct View {
     bool Shows() const { return std::isfinite(left + top + right + bottom + centre.x + centre.y); }
 };
 
-View CameraView() {
-    const Camera& camera = Camera::Main();
-    const glm::mat4 toWorld = glm::inverse(camera.GetProjection() * camera.GetView());
+// Whom a map is drawn through: the main camera, or one of the program's own,
+// shown in the whole viewport or in a place of it.
+struct Eye {
+    const Camera* camera = nullptr;
+    std::optional<Rectangle> place;
+
+    // The camera as Draw shows it: its view place's size when it has one.
+    Camera Seen() const {
+        Camera seen = camera ? *camera : Camera::Main();
+        if (place) {
+            seen.w = place->width;
+            seen.h = place->height;
+        }
+        return seen;
+    }
+    void Begin() const {
+        if (!camera)
+            Draw::BeginWorld();
+        else if (place)
+            Draw::BeginWorld(*camera, *place);
+        else
+            Draw::BeginWorld(*camera);
+    }
+};
+
+View CameraView(const Eye& eye = {}) {
+    const Camera camera = eye.Seen();
+    // The corners as drawn, on whole pixels: far out, a pixel is many world
+    // units, more than the margin would cover.
+    const glm::mat4 toWorld = glm::inverse(camera.GetViewProjection());
     constexpr double inf = std::numeric_limits<double>::infinity();
     View view{inf, inf, -inf, -inf, {}};
     for (const glm::vec2 corner :
@@ -47,7 +74,8 @@ View CameraView() {
         view.top = std::min(view.top, double(p.y / p.w) - 1.0);
         view.bottom = std::max(view.bottom, double(p.y / p.w) + 1.0);
     }
-    const glm::vec4 centre = toWorld * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    const glm::mat4 unrounded = glm::inverse(camera.GetProjection() * camera.GetView());
+    const glm::vec4 centre = unrounded * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     view.centre = glm::dvec2(centre.x / centre.w, centre.y / centre.w);
     return view;
 }
@@ -552,11 +580,11 @@ void DrawImage(const Map& map, const MapTextures& textures, size_t index, const 
                          tint);
 }
 
-void Fill(Color color) {
-    const View view = CameraView();
+void Fill(Color color, const Eye& eye = {}) {
+    const View view = CameraView(eye);
     if (!view.Shows())
         return;
-    Draw::BeginWorld();
+    eye.Begin();
     Draw::Rect({float(view.left), float(view.top), float(view.right - view.left),
                 float(view.bottom - view.top)},
                color);
@@ -575,18 +603,12 @@ bool Visible(const Map& map, LayerRef ref) {
     return false;
 }
 
-} // namespace
-
-void DrawBackground(const Map& map) {
-    if (const std::optional<MapBackground> background = BackgroundOf(map))
-        Fill(background->color);
-}
-
-void DrawLayer(const Map& map, const MapTextures& textures, LayerRef layer, double seconds) {
-    const View view = CameraView();
+void LayerThrough(const Map& map, const MapTextures& textures, LayerRef layer, double seconds,
+                  const Eye& eye) {
+    const View view = CameraView(eye);
     if (!Visible(map, layer) || !view.Shows())
         return;
-    Draw::BeginWorld();
+    eye.Begin();
     switch (layer.kind) {
     case LayerKind::Tile:
         DrawTiles(map, textures, map.layers[layer.index], view, seconds);
@@ -599,6 +621,24 @@ void DrawLayer(const Map& map, const MapTextures& textures, LayerRef layer, doub
         break;
     }
     Draw::EndWorld();
+}
+
+void MapThrough(const Map& map, const MapTextures& textures, double seconds, const Eye& eye) {
+    if (const std::optional<MapBackground> background = BackgroundOf(map))
+        Fill(background->color, eye);
+    for (const LayerRef layer : map.layerOrder)
+        LayerThrough(map, textures, layer, seconds, eye);
+}
+
+} // namespace
+
+void DrawBackground(const Map& map) {
+    if (const std::optional<MapBackground> background = BackgroundOf(map))
+        Fill(background->color);
+}
+
+void DrawLayer(const Map& map, const MapTextures& textures, LayerRef layer, double seconds) {
+    LayerThrough(map, textures, layer, seconds, {});
 }
 
 void DrawTile(const Map& map, const MapTextures& textures, uint32_t gid, Rectangle dest, Color tint,
@@ -619,9 +659,16 @@ void DrawTile(const Map& map, const MapTextures& textures, uint32_t gid, Rectang
 }
 
 void DrawMap(const Map& map, const MapTextures& textures, double seconds) {
-    DrawBackground(map);
-    for (const LayerRef layer : map.layerOrder)
-        DrawLayer(map, textures, layer, seconds);
+    MapThrough(map, textures, seconds, {});
+}
+
+void DrawMap(const Map& map, const MapTextures& textures, const Camera& camera, double seconds) {
+    MapThrough(map, textures, seconds, {&camera, std::nullopt});
+}
+
+void DrawMap(const Map& map, const MapTextures& textures, const Camera& camera, Rectangle place,
+             double seconds) {
+    MapThrough(map, textures, seconds, {&camera, place});
 }
 
 void DrawMapAt(const Map& map, const MapTextures& textures, glm::vec2 at, double seconds) {

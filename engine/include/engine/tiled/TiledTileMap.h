@@ -24,6 +24,7 @@
 #include <engine/ecs/System.h>
 #include <engine/ecs/Types.h>
 #include <engine/image/Image.h>
+#include <engine/render/Camera.h>
 #include <engine/render/Draw.h>
 #include <engine/render/TileMap.h>
 #include <engine/render/Texture.h>
@@ -186,8 +187,22 @@ void DrawLayer(const Map& map, const MapTextures& textures, LayerRef layer,
 /// missing.
 void DrawTile(const Map& map, const MapTextures& textures, uint32_t gid, Rectangle dest,
               Color tint = WHITE, double seconds = Time::elapsed);
-/// DrawBackground, then every layer in Map::layerOrder.
+/// DrawBackground, then every layer in Map::layerOrder, culled to what the
+/// main camera shows of the window (into a RenderTarget, draw through a
+/// camera of the target's size instead: the overload below).
 void DrawMap(const Map& map, const MapTextures& textures, double seconds = Time::elapsed);
+/// DrawMap through camera instead of the main camera, only the part its w by
+/// h view shows: a minimap, or a map drawn into a RenderTarget through a
+/// camera given the target's size. A big map seen whole is tens of thousands
+/// of tiles: draw it into a target once (and again when a cell changes) and
+/// show the target each frame.
+void DrawMap(const Map& map, const MapTextures& textures, const Camera& camera,
+             double seconds = Time::elapsed);
+/// The same shown in place (screen pixels), as Draw::BeginWorld(camera, place)
+/// shows it: a player's part of a split screen, a minimap in a corner. Not
+/// clipped to place: Draw::BeginScissor(place) does that.
+void DrawMap(const Map& map, const MapTextures& textures, const Camera& camera, Rectangle place,
+             double seconds = Time::elapsed);
 /// DrawMap with the map's top-left corner at `at` in world units, as a
 /// world places its maps (WorldMap): its background fills only its own
 /// Extent, so that the maps drawn before it stay seen. Call it outside
