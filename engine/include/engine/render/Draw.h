@@ -143,6 +143,9 @@ void RectGradient(Rectangle rect, Color topLeft, Color topRight, Color bottomRig
 /// than its pixels too, shows only its own texels: no seam of its neighbour.
 void Sprite(const Ref<Texture>& texture, float x, float y, Color tint = WHITE);
 /// A texture or region stretched over dest, multiplied by tint, mirrored by flip.
+/// A RenderTarget holds its colours already times their alpha: one with
+/// see-through parts (cards with rounded corners drawn into a sheet) is drawn
+/// inside BeginBlend(Blend::Premultiplied), else its smooth edges darken.
 void Sprite(const Ref<Texture>& texture, Rectangle dest, Color tint = WHITE,
             Flip flip = Flip::None);
 /// The part source (pixels of the texture or region, from its top-left corner)
