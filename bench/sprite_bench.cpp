@@ -441,7 +441,8 @@ int main(int argc, char** argv) {
     if (!textOnly)
         std::printf("%12s %10s %10s %7s %12s\n", "cards", "in turn", "grouped", "ratio",
                     "draw calls");
-    const Ref<RenderTarget> sheet = RenderTarget::Create(13 * 60, 4 * 84, RenderTarget::Filter::Linear);
+    const Ref<RenderTarget> sheet =
+        RenderTarget::Create(13 * 60, 4 * 84, RenderTarget::Filter::Linear);
     for (size_t n : {size_t(52), size_t(520)}) {
         if (textOnly)
             break;
@@ -466,8 +467,8 @@ int main(int argc, char** argv) {
             for (const Sprite& c : cards)
                 card(c);
         };
-        const auto [turns, apart] = AgainstEachOther(
-            cards, [&](bool turn) { scene->text = turn ? inTurn : grouped; });
+        const auto [turns, apart] =
+            AgainstEachOther(cards, [&](bool turn) { scene->text = turn ? inTurn : grouped; });
         scene->text = inTurn;
         engine.Render();
         const uint64_t calls = Draw::GetStats().drawCalls;

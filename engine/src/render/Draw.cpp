@@ -80,8 +80,9 @@ flat in vec4 v_Edges;
 uniform sampler2D u_Texture;
 layout(location = 0) out vec4 color;
 void main() {
-    color = v_TexCoord.x < -1.0 ? v_Color
-                                : texture(u_Texture, clamp(v_TexCoord, v_Edges.xy, v_Edges.zw)) * v_Color;
+    color = v_TexCoord.x < -1.0
+                ? v_Color
+                : texture(u_Texture, clamp(v_TexCoord, v_Edges.xy, v_Edges.zw)) * v_Color;
 }
 )"};
 
