@@ -19,6 +19,9 @@
 //       Then 10,000 and 100,000 sprites cut as cells of a sheet, whose
 //       texels are read within each cell's edges, against the same sprites of
 //       the whole texture, frame by frame in turn.
+//       Then a card table: 52 and 520 cards of a smooth sheet, each over its
+//       shadow (a rounded rectangle), against the same shadows drawn first
+//       and the cards after them.
 //       Then text: 1,000 strings of 20 Latin-1 characters a frame through
 //       Draw::Text against the yardstick, the same glyph quads through
 //       Draw::Sprite, in the same run (the time of the calls on the CPU, and
@@ -430,6 +433,49 @@ int main(int argc, char** argv) {
         std::printf("%12zu %10.3f %10.3f %7.3f\n", n, cut, all, cut / all);
     }
     scene->texture = whole;
+
+    // A card table: a deck of cards from a smooth sheet drawn into a target,
+    // each card over its shadow (a rounded rectangle), so that shapes and
+    // sprites take turns, against the same shadows all drawn first and the
+    // cards after them.
+    if (!textOnly)
+        std::printf("%12s %10s %10s %7s %12s\n", "cards", "in turn", "grouped", "ratio",
+                    "draw calls");
+    const Ref<RenderTarget> sheet =
+        RenderTarget::Create(13 * 60, 4 * 84, RenderTarget::Filter::Linear);
+    for (size_t n : {size_t(52), size_t(520)}) {
+        if (textOnly)
+            break;
+        std::vector<Sprite> cards = MakeSprites(n);
+        const auto shadow = [](const Sprite& c) {
+            Draw::RectRounded({c.x + 3, c.y + 3, 56, 80}, 6, Color{0, 0, 0, 90});
+        };
+        const auto card = [&](const Sprite& c) {
+            const auto cell = int(&c - cards.data()) % 52;
+            Draw::Sprite(sheet, {float(cell % 13 * 60), float(cell / 13 * 84), 60, 84},
+                         {c.x, c.y, 56, 80}, {0, 0}, 0);
+        };
+        const std::function<void()> inTurn = [&] {
+            for (const Sprite& c : cards) {
+                shadow(c);
+                card(c);
+            }
+        };
+        const std::function<void()> grouped = [&] {
+            for (const Sprite& c : cards)
+                shadow(c);
+            for (const Sprite& c : cards)
+                card(c);
+        };
+        const auto [turns, apart] =
+            AgainstEachOther(cards, [&](bool turn) { scene->text = turn ? inTurn : grouped; });
+        scene->text = inTurn;
+        engine.Render();
+        const uint64_t calls = Draw::GetStats().drawCalls;
+        std::printf("%12zu %10.3f %10.3f %7.3f %12llu\n", n, turns, apart, turns / apart,
+                    static_cast<unsigned long long>(calls));
+    }
+    scene->text = nullptr;
 
     // Text: the first use of each non-Latin glyph, then cached, then Latin-1
     // against its glyphs as sprites, frame by frame in turn.

@@ -296,6 +296,31 @@ TEST_F(EdgeTest, MousePositionAndWheel) {
         SDL_PushEvent(&e);
     };
     EXPECT_EQ(Run("D0.005 D0.01 D0.03", move), "- [20,10] [10,0][0,0][0,0] ");
+
+    // A press keeps where it was made, and a double click its count, when the
+    // pointer moves on, lets go and clicks again before the step sees them.
+    auto mouse = [](Uint32 type, int x, int y, int clicks = 1) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = uint8_t(clicks);
+        Input::HandleEvent(e);
+    };
+    mouse(SDL_MOUSEBUTTONDOWN, 300, 100);
+    mouse(SDL_MOUSEBUTTONUP, 340, 120);
+    mouse(SDL_MOUSEBUTTONDOWN, 340, 120, 2);
+    Input::BeginStep();
+    EXPECT_EQ(Input::GetMousePressPosition(SDL_BUTTON_LEFT), glm::vec2(100, 50));
+    EXPECT_EQ(Input::GetMousePosition(), glm::vec2(120, 60));
+    EXPECT_EQ(Input::GetMouseClicks(SDL_BUTTON_LEFT), 2);
+    EXPECT_EQ(Input::GetMouseClicks(SDL_BUTTON_RIGHT), 0);
+    Input::EndStep();
+    Input::BeginStep();
+    EXPECT_EQ(Input::GetMouseClicks(SDL_BUTTON_LEFT), 0) << "the next step";
+    EXPECT_EQ(Input::GetMousePressPosition(SDL_BUTTON_LEFT), glm::vec2(120, 60));
+    Input::EndStep();
     Input::SetMouseLetterbox({{0, 0}, {320, 240}, {320, 240}});
     EXPECT_EQ(Run("0.01", move), "[0,0] ");
     EXPECT_EQ(outside.find_first_not_of("0, "), std::string::npos) << outside;

@@ -30,6 +30,12 @@ TEST(Random, SeededSequencesRepeatStayInRangeAndAreEven) {
     for (size_t i = 1; i < first.size(); ++i)
         EXPECT_EQ(Random::Int(0, 1000000), first[i]);
 
+    // A deck dealt from a seed is the same deal on every build, every card in it once.
+    Random::SetSeed(42);
+    std::vector<int> deck{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Random::Shuffle(deck);
+    EXPECT_EQ(deck, (std::vector<int>{6, 0, 4, 9, 2, 5, 1, 8, 3, 7}));
+
     struct IntRange {
         int lo, hi;
         bool endsSeen;

@@ -490,7 +490,7 @@ TEST_F(ImmediateDrawTest, StyledTextTurnsLeansAndStrikes) {
 
     const float width = Draw::MeasureText("Hill", 64);
     img = frame("Hill", {.bold = true, .underline = true, .strikeout = true});
-    EXPECT_EQ(Draw::GetStats().drawCalls, plainCalls + 1);
+    EXPECT_EQ(Draw::GetStats().drawCalls, plainCalls);
     const float wide = Draw::MeasureText(font, "Hill", 64, {.bold = true});
     EXPECT_NEAR(wide - width, 3 * 64 / 14.0f, 0.01f);
     EXPECT_EQ(Draw::MeasureText("Hill", 64, {.bold = true}), wide); // the engine's own font
@@ -588,8 +588,9 @@ TEST_F(ImmediateDrawTest, BatchesKeepTheirOrderAmongRendererSystems) {
     EXPECT_EQ(mixed.drawCalls, 1u + 1u + 4u + 1u + 1u);
     EXPECT_EQ(mixed.quads, 1u + 1u + 4u + 1u + 4u);
 
-    // 20,000 sprites of one texture in two calls; a change of texture or of
-    // mode starts another batch. Nothing drawn, nothing counted.
+    // 20,000 sprites of one texture in two calls; a rectangle between them
+    // joins their run, a change of mode starts another batch. Nothing drawn,
+    // nothing counted.
     Frame([&] {
         for (int i = 0; i < 20000; ++i)
             Draw::Sprite(quarters, float(i % 1000), float(i / 1000));
@@ -598,7 +599,7 @@ TEST_F(ImmediateDrawTest, BatchesKeepTheirOrderAmongRendererSystems) {
         Draw::BeginWorld();
         Draw::Sprite(quarters, 0, 0);
     });
-    EXPECT_EQ(Draw::GetStats().drawCalls, 5u);
+    EXPECT_EQ(Draw::GetStats().drawCalls, 3u);
     EXPECT_EQ(Draw::GetStats().quads, 20003u);
     Frame([] {});
     EXPECT_EQ(Draw::GetStats().drawCalls, 0u);
@@ -877,6 +878,23 @@ void main() { color = vec4(v_Color.bgr * u_Gain, v_Color.a); }
         renderer->RenderEnd();
     });
     Check(img, {{5, 5, blue}, {45, 5, red}});
+    // Under a shader of the program's own that reads the texture, a shape
+    // after a sprite reads white, not the sprite's picture.
+    Ref<Shader> sampled = Draw::MakeShader(R"(#version 330 core
+in vec2 v_TexCoord;
+in vec4 v_Color;
+uniform sampler2D u_Texture;
+out vec4 color;
+void main() { color = texture(u_Texture, v_TexCoord) * v_Color; }
+)");
+    ASSERT_TRUE(sampled);
+    const std::vector<Pixel> shape = Frame([&] {
+        ASSERT_TRUE(Draw::BeginShader(sampled));
+        Draw::Sprite(quarters, {0, 0, 10, 10});
+        Draw::Rect({20, 0, 10, 10}, RED);
+        Draw::EndShader();
+    });
+    EXPECT_EQ(At(shape, 25, 5), red);
     // A renderer system that makes its program current while a shader is open
     // keeps it past EndShader, for its quads after.
     const std::vector<Pixel> kept = Frame([&] {

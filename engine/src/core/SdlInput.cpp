@@ -1,6 +1,7 @@
 #include <engine/core/Input.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -30,6 +31,14 @@ struct Mouse {
     glm::vec2 stepDelta{0.0f, 0.0f};
     // One bit per button, SDL_BUTTON(button).
     uint32_t down = 0, pressed = 0, released = 0, stepPressed = 0, stepReleased = 0;
+    // Per button (its number less one), where its first latched press was
+    // made (window coordinates) and the most clicks in a row latched; the
+    // same for the step running.
+    struct Press {
+        glm::vec2 at{0.0f, 0.0f};
+        int clicks = 0;
+    };
+    std::array<Press, 32> presses{}, stepPresses{};
     float wheel = 0.0f, stepWheel = 0.0f;
 } s_mouse;
 
@@ -149,6 +158,16 @@ bool Input::WasMouseReleased(uint8_t button) {
     return s_mouse.stepReleased & ButtonBit(button);
 }
 
+glm::vec2 Input::GetMousePressPosition(uint8_t button) {
+    if (!WasMousePressed(button))
+        return GetMousePosition();
+    return ViewPoint(s_mouse.stepPresses[button - 1].at);
+}
+
+int Input::GetMouseClicks(uint8_t button) {
+    return WasMousePressed(button) ? s_mouse.stepPresses[button - 1].clicks : 0;
+}
+
 glm::vec2 Input::GetMouseDelta() {
     return s_mouse.stepDelta;
 }
@@ -185,6 +204,12 @@ void Input::HandleEvent(const SDL_Event& event) {
         s_mouse.stepFrom = s_mouse.stepFrom.value_or(s_mouse.position);
         const uint32_t bit = ButtonBit(event.button.button);
         if (event.type == SDL_MOUSEBUTTONDOWN) {
+            if (bit) {
+                Mouse::Press& press = s_mouse.presses[event.button.button - 1];
+                if (!(s_mouse.pressed & bit))
+                    press.at = s_mouse.position;
+                press.clicks = std::max({press.clicks, int(event.button.clicks), 1});
+            }
             s_mouse.down |= bit;
             s_mouse.pressed |= bit;
         } else {
@@ -218,6 +243,7 @@ void Input::BeginStep() {
     s_stepDrops = std::exchange(s_drops, Drops{});
     s_mouse.stepPressed = std::exchange(s_mouse.pressed, 0);
     s_mouse.stepReleased = std::exchange(s_mouse.released, 0);
+    s_mouse.stepPresses = std::exchange(s_mouse.presses, {});
     s_mouse.stepWheel = std::exchange(s_mouse.wheel, 0.0f);
     // Both ends mapped as the view is placed now: a view moved or scaled
     // in between moves no pointer.

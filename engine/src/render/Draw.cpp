@@ -80,9 +80,26 @@ flat in vec4 v_Edges;
 uniform sampler2D u_Texture;
 layout(location = 0) out vec4 color;
 void main() {
-    color = texture(u_Texture, clamp(v_TexCoord, v_Edges.xy, v_Edges.zw)) * v_Color;
+    color = v_TexCoord.x < -1.0
+                ? v_Color
+                : texture(u_Texture, clamp(v_TexCoord, v_Edges.xy, v_Edges.zw)) * v_Color;
 }
 )"};
+
+// The engine's program for other batches: the default shader's stages, but a
+// quad whose u lies below -1 (a shape's, see Solid) is its colour alone.
+const char* const PLAIN_FRAGMENT = R"(#version 330 core
+in vec2 v_TexCoord;
+in vec4 v_Color;
+uniform sampler2D u_Texture;
+layout(location = 0) out vec4 color;
+void main() {
+    color = v_TexCoord.x < -1.0 ? v_Color : texture(u_Texture, v_TexCoord) * v_Color;
+}
+)";
+
+// A shape's texture coordinates under the engine's programs: no texel read.
+constexpr float NO_TEXEL = -2.0f;
 
 // Where a texture's picture lies in its GL texture: u from left to right, v
 // from the picture's top to its bottom row (v grows upwards in GL).
@@ -147,6 +164,7 @@ void ApplyScissor();
 void EndTargetScissors();
 void ApplyBlend();
 Shader& BatchProgram();
+bool OwnProgram();
 void CloseModes();
 void DropModes();
 void RendererProgramBack();
@@ -221,7 +239,8 @@ void PlaceAsGiven(Shader& program) {
 void MakeObjects() {
     if (g.program)
         return;
-    g.program = Shader::CreateDefault();
+    g.program = CreateRef<Shader>(ShaderSources{DefaultShaderSources().vertex, PLAIN_FRAGMENT},
+                                  "engine plain shader");
     PlaceAsGiven(*g.program);
 
     std::vector<uint16_t> indices(BATCH_QUADS * 6);
@@ -269,13 +288,17 @@ void FollowMainCamera() {
 
 // Room for one quad drawn with texture; a full batch is drawn first. Another
 // texture than the last quad's starts a run: the batch is still sent in one
-// upload, and only the draw calls follow the texture changes.
+// upload, and only the draw calls follow the texture changes. Texture 0 is a
+// shape's (see Solid): the last quad's texture under the engine's programs,
+// else the white one.
 Vertex* Reserve(uint32_t texture) {
     if (!g.vertices)
         g.vertices = std::make_unique<Vertex[]>(BATCH_QUADS * 4);
     if (g.count == BATCH_QUADS * 4)
         Draw::Flush();
     FollowMainCamera();
+    if (texture == 0)
+        texture = !g.runs.empty() && OwnProgram() ? g.runs.back().texture : g.white;
     if (g.runs.empty() || g.runs.back().texture != texture)
         g.runs.push_back({texture, g.count / 4, texture == g.white ? nullptr : g.cached});
     Vertex* v = &g.vertices[g.count];
@@ -312,14 +335,17 @@ void Quad(uint32_t texture, const glm::vec2 (&p)[4], const Region& r, Color colo
     std::fill_n(&g.edges[first], 4, edges);
 }
 
-// A quad of colours that run between its corners.
+// A quad of colours that run between its corners. Under the engine's own
+// programs it joins the texture drawn before it, reading none of its texels,
+// so that cards and their shadows, or icons in their frames, taking turns
+// are still one draw call; a program of the program's own reads a white texel.
 void Solid(const glm::vec2 (&p)[4], const Color (&colors)[4]) {
-    const uint32_t white = WhiteTexture();
-    if (!white)
+    if (!WhiteTexture())
         return;
-    Vertex* v = Reserve(white);
+    const float uv = OwnProgram() ? NO_TEXEL : 0.5f;
+    Vertex* v = Reserve(0);
     for (int i = 0; i < 4; ++i)
-        v[i] = {p[i].x, p[i].y, 0.5f, 0.5f, colors[i]};
+        v[i] = {p[i].x, p[i].y, uv, uv, colors[i]};
 }
 
 void Solid(const glm::vec2 (&p)[4], Color color) {
@@ -1100,6 +1126,10 @@ void BlendChanged(Draw::Blend before) {
 
 Shader& BatchProgram() {
     return m.shaders.empty() ? *g.program : *m.shaders.back().shader;
+}
+
+bool OwnProgram() {
+    return m.shaders.empty();
 }
 
 // Whether the current GL program is one of the shaders open from from on.

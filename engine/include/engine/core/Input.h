@@ -82,6 +82,19 @@ public:
     static bool WasMousePressed(uint8_t button);
     /// Whether the button went up since the step before this one.
     static bool WasMouseReleased(uint8_t button);
+    /// Where the pointer was when the button went down, for the press
+    /// WasMousePressed sees (the first, of several latched for one step), in
+    /// GetMousePosition's units; GetMousePosition when it sees none. A drag
+    /// picks up what lies under this point: by the step, the pointer may
+    /// have moved on, or the button been let go elsewhere.
+    static glm::vec2 GetMousePressPosition(uint8_t button);
+    /// How many clicks in a row the press WasMousePressed sees ends, as the
+    /// system counts them (each press soon after the last and near it): 1 for
+    /// a single click, 2 for a double click, 3 for a triple; 0 when it sees
+    /// none. Of several presses latched for one step, the most: a double
+    /// click whose two presses reach the same step still counts 2, where
+    /// WasMousePressed sees one press.
+    static int GetMouseClicks(uint8_t button);
     /// Notches the wheel turned since the step before this one, away from the
     /// user positive, whatever the system's scrolling direction.
     static float GetMouseWheelMove();

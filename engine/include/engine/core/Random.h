@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <ranges>
 
 /// Random numbers in one call: `Random::Float(0, 1)`, `Random::Int(1, 6)`.
 /// Each thread draws from its own generator, seeded unpredictably on first
@@ -22,6 +24,17 @@ void SetState(uint64_t state);
 /// A whole number from lo to hi, both included, every one as likely; the
 /// two may come in either order.
 int Int(int lo, int hi);
+/// The items put in an order drawn from the calling thread's sequence, every
+/// order as likely: a deck shuffled after `SetSeed(n)` is dealt the same on
+/// every run and build, which `std::shuffle` (each standard library shuffles
+/// its own way) does not promise. Any random-access sequence of up to
+/// INT_MAX items: a vector, an array, a span.
+template <std::ranges::random_access_range Items> void Shuffle(Items&& items) {
+    const auto size = std::ranges::distance(items);
+    auto first = std::ranges::begin(items);
+    for (auto i = size - 1; i > 0; --i)
+        std::ranges::iter_swap(first + i, first + Int(0, int(i)));
+}
 /// A number from lo up to but not including hi (lo when the two are equal);
 /// the two may come in either order. Not a number when either is not one.
 float Float(float lo, float hi);

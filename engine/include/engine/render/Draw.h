@@ -61,7 +61,10 @@ inline constexpr Color BEIGE{210, 190, 150, 255};     ///< Beige.
 /// the target, between BeginTarget and EndTarget), origin at the top-left
 /// corner, y down; between BeginWorld and
 /// EndWorld they are world units seen through Camera::Main(), as the renderer
-/// systems draw. Draws that share a texture are sent to the GPU together;
+/// systems draw. Draws that share a texture are sent to the GPU together, and
+/// shapes (rectangles, lines, circles, text's bands) join the texture drawn
+/// before them, so cards each over its shadow are one draw call, not two a
+/// card (under a shader of BeginShader, shapes are a texture of their own);
 /// everything keeps the order in which it was called, also against the
 /// renderer systems and against Flush.
 namespace Draw {
@@ -140,6 +143,9 @@ void RectGradient(Rectangle rect, Color topLeft, Color topRight, Color bottomRig
 /// than its pixels too, shows only its own texels: no seam of its neighbour.
 void Sprite(const Ref<Texture>& texture, float x, float y, Color tint = WHITE);
 /// A texture or region stretched over dest, multiplied by tint, mirrored by flip.
+/// A RenderTarget holds its colours already times their alpha: one with
+/// see-through parts (cards with rounded corners drawn into a sheet) is drawn
+/// inside BeginBlend(Blend::Premultiplied), else its smooth edges darken.
 void Sprite(const Ref<Texture>& texture, Rectangle dest, Color tint = WHITE,
             Flip flip = Flip::None);
 /// The part source (pixels of the texture or region, from its top-left corner)
@@ -214,7 +220,7 @@ void Text(const std::string& text, glm::vec2 position, float size, Color color,
           const TextStyle& style, Align align = Align::Left);
 /// Text in font as Text draws it, turned, bold, italic, underlined or struck
 /// out as style says. Bold and italic are made from the font's own face.
-/// Drawn with the same draw calls as plain text, and one more for the bands.
+/// Drawn with the same draw calls as plain text, the bands included.
 void Text(const Font& font, const std::string& text, glm::vec2 position, float size, Color color,
           const TextStyle& style, Align align = Align::Left);
 /// The width in pixels of the widest line of text in the engine's own font at size.
