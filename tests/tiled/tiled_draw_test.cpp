@@ -257,6 +257,18 @@ TEST_F(TiledDraw, AMapThroughACameraOfItsOwnShowsAllThatCameraSees) {
     const Image picture = target->Capture();
     for (const int x : {1, 800, 1598})
         EXPECT_GT(picture.GetPixel(x, 10).a, 0) << "column " << x;
+    // The same through the main camera, which the target shows at its own
+    // size too, wider than the window's view.
+    const Camera before = Camera::Main();
+    Camera::Main().zoom = small.zoom;
+    Camera::Main().transform.position = small.transform.position;
+    ASSERT_TRUE(Draw::BeginTarget(target, {0, 0, 0, 0}));
+    Tiled::DrawMap(map, textures);
+    Draw::EndTarget();
+    Camera::Main() = before;
+    const Image throughMain = target->Capture();
+    for (const int x : {1, 800, 1598})
+        EXPECT_GT(throughMain.GetPixel(x, 10).a, 0) << "column " << x << " through the main camera";
     // In a place of the window, at its size there: the map's left end 100
     // world units right of the view's, 31 pixels into the place.
     small.w = small.h = 0;

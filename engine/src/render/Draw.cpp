@@ -909,6 +909,20 @@ void EndWorld() {
     }
 }
 
+Camera WorldCamera() {
+    // As Projection shows it: a place's size was given the camera by
+    // BeginWorld, a target's is given it there.
+    Camera camera = g.world && g.camera ? *g.camera : Camera::Main();
+    if (g.world && g.place)
+        return camera;
+    if (!g.targets.empty()) {
+        const RenderTarget& t = *g.targets.back().target;
+        camera.w = t.getWidth();
+        camera.h = t.getHeight();
+    }
+    return camera;
+}
+
 void Flush() {
     if (g.count == 0)
         return;

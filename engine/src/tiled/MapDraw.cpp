@@ -40,15 +40,6 @@ struct Eye {
     const Camera* camera = nullptr;
     std::optional<Rectangle> place;
 
-    // The camera as Draw shows it: its view place's size when it has one.
-    Camera Seen() const {
-        Camera seen = camera ? *camera : Camera::Main();
-        if (place) {
-            seen.w = place->width;
-            seen.h = place->height;
-        }
-        return seen;
-    }
     void Begin() const {
         if (!camera)
             Draw::BeginWorld();
@@ -59,8 +50,10 @@ struct Eye {
     }
 };
 
-View CameraView(const Eye& eye = {}) {
-    const Camera camera = eye.Seen();
+// What the camera Draw goes through shows, as Draw shows it: the size of the
+// window, target or place it fills. Called between BeginWorld and EndWorld.
+View CameraView() {
+    const Camera camera = Draw::WorldCamera();
     // The corners as drawn, on whole pixels: far out, a pixel is many world
     // units, more than the margin would cover.
     const glm::mat4 toWorld = glm::inverse(camera.GetViewProjection());
@@ -581,13 +574,11 @@ void DrawImage(const Map& map, const MapTextures& textures, size_t index, const 
 }
 
 void Fill(Color color, const Eye& eye = {}) {
-    const View view = CameraView(eye);
-    if (!view.Shows())
-        return;
     eye.Begin();
-    Draw::Rect({float(view.left), float(view.top), float(view.right - view.left),
-                float(view.bottom - view.top)},
-               color);
+    if (const View view = CameraView(); view.Shows())
+        Draw::Rect({float(view.left), float(view.top), float(view.right - view.left),
+                    float(view.bottom - view.top)},
+                   color);
     Draw::EndWorld();
 }
 
@@ -605,20 +596,21 @@ bool Visible(const Map& map, LayerRef ref) {
 
 void LayerThrough(const Map& map, const MapTextures& textures, LayerRef layer, double seconds,
                   const Eye& eye) {
-    const View view = CameraView(eye);
-    if (!Visible(map, layer) || !view.Shows())
+    if (!Visible(map, layer))
         return;
     eye.Begin();
-    switch (layer.kind) {
-    case LayerKind::Tile:
-        DrawTiles(map, textures, map.layers[layer.index], view, seconds);
-        break;
-    case LayerKind::Object:
-        DrawObjects(map, textures, map.objectGroups[layer.index], view, seconds);
-        break;
-    case LayerKind::Image:
-        DrawImage(map, textures, layer.index, view);
-        break;
+    if (const View view = CameraView(); view.Shows()) {
+        switch (layer.kind) {
+        case LayerKind::Tile:
+            DrawTiles(map, textures, map.layers[layer.index], view, seconds);
+            break;
+        case LayerKind::Object:
+            DrawObjects(map, textures, map.objectGroups[layer.index], view, seconds);
+            break;
+        case LayerKind::Image:
+            DrawImage(map, textures, layer.index, view);
+            break;
+        }
     }
     Draw::EndWorld();
 }

@@ -293,6 +293,12 @@ void BeginWorld(const Camera& camera);
 void BeginWorld(const Camera& camera, Rectangle place);
 /// Later draws are in screen pixels again (as at the start of every frame).
 void EndWorld();
+/// The camera world draws go through now, as Draw shows it: between
+/// BeginWorld and EndWorld, Camera::Main() or BeginWorld's own, elsewhere
+/// Camera::Main(); its w and h are the size of the view it fills (the
+/// place's, the innermost target's, else its own). What lies outside its
+/// view is not seen: a big world culls what it draws to it.
+Camera WorldCamera();
 
 /// Later draws go into target instead of where they went (the window, or the
 /// target begun before: targets nest), until EndTarget. In it, screen pixels

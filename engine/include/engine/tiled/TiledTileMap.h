@@ -187,13 +187,13 @@ void DrawLayer(const Map& map, const MapTextures& textures, LayerRef layer,
 /// missing.
 void DrawTile(const Map& map, const MapTextures& textures, uint32_t gid, Rectangle dest,
               Color tint = WHITE, double seconds = Time::elapsed);
-/// DrawBackground, then every layer in Map::layerOrder, culled to what the
-/// main camera shows of the window (into a RenderTarget, draw through a
-/// camera of the target's size instead: the overload below).
+/// DrawBackground, then every layer in Map::layerOrder through the main
+/// camera, culled to what it shows where it draws (the window's view, or a
+/// RenderTarget's of the target's size: Draw::WorldCamera).
 void DrawMap(const Map& map, const MapTextures& textures, double seconds = Time::elapsed);
-/// DrawMap through camera instead of the main camera, only the part its w by
-/// h view shows: a minimap, or a map drawn into a RenderTarget through a
-/// camera given the target's size. A big map seen whole is tens of thousands
+/// DrawMap through camera instead of the main camera, only the part its view
+/// shows (w by h on the window, a target's size in a target): a minimap, or
+/// a map drawn into a RenderTarget. A big map seen whole is tens of thousands
 /// of tiles: draw it into a target once (and again when a cell changes) and
 /// show the target each frame.
 void DrawMap(const Map& map, const MapTextures& textures, const Camera& camera,
