@@ -155,7 +155,9 @@ std::vector<glm::ivec2> FindPath(const CellGrid& grid, glm::ivec2 from, glm::ive
     size_t best = start;
     double bestDistance = std::numeric_limits<double>::infinity();
     while (!open.empty()) {
-        const auto [estimate, cost, i] = open.top();
+        // Plain locals: clang 14 lets no lambda take a structured binding.
+        const double cost = std::get<1>(open.top());
+        const size_t i = std::get<2>(open.top());
         open.pop();
         if (s.done[i])
             continue;
@@ -199,7 +201,8 @@ PathField::PathField(const CellGrid& grid, glm::ivec2 goal, PathOptions options)
     length[walk.Index(goal)] = 0.0;
     open.emplace(0.0, walk.Index(goal));
     while (!open.empty()) {
-        const auto [at, i] = open.top();
+        const double at = open.top().first;
+        const size_t i = open.top().second;
         open.pop();
         if (at > length[i])
             continue;
@@ -271,7 +274,8 @@ std::vector<glm::ivec2> OpenCellsNear(const CellGrid& grid, glm::ivec2 around, s
     open.emplace(0.0, 0.0, start);
     std::vector<glm::ivec2> cells;
     while (!open.empty() && cells.size() < count) {
-        const auto [length, unused, i] = open.top();
+        const double length = std::get<0>(open.top());
+        const size_t i = std::get<2>(open.top());
         open.pop();
         if (s.done[i])
             continue;
